@@ -37,7 +37,23 @@ TEST(DireccionTcp, WhatIsNeitherIsRefused) {
         EXPECT_FALSE(leerDireccionTcp(texto)) << texto;
     }
     EXPECT_THROW(MapaCom::fijo({"1=tcp://maquina"}), ErrorPuerto);
+    EXPECT_EQ(MapaCom::fijo({"1=TCP://maquina:4001"}).dispositivo(1), "tcp://maquina:4001");
+    EXPECT_EQ(MapaCom::fijo({"1=/dev/serial/by-id/a@1"}).dispositivo(1), "/dev/serial/by-id/a@1");
     EXPECT_EQ(MapaCom::fijo({"1=tcp://maquina:4001"}).dispositivo(1), "tcp://maquina:4001");
+}
+
+TEST(DireccionTcp, WhatStandsBeforeTheHostIsNotRepeated) {
+    for (const auto* par :
+         {"1=tcp://yo:secreta@maquina:4001", "1=Tcp://secreta@maquina:4001", "tcp://yo:secreta@m:1",
+          "x=tcp://yo:se/cre ta@secreta@m:1", "1=http://yo:secreta@m", "1=yo:secreta@maquina:4001"}) {
+        try {
+            static_cast<void>(MapaCom::fijo({par}));
+            ADD_FAILURE() << par;
+        } catch (const ErrorPuerto& error) {
+            EXPECT_EQ(std::string(error.what()).find("secreta"), std::string::npos) << error.what();
+            EXPECT_EQ(error.motivo(), MotivoPuerto::lineaInvalida);
+        }
+    }
 }
 
 class PuertoTcpTest : public testing::Test {
